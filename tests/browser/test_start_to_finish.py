@@ -133,3 +133,12 @@ def test_the_reports_page_opens_and_leads_back(server, browser):
     press(browser, "reports")
     press(browser, "users")
     assert field(browser, "__newuser").is_displayed()
+
+
+def test_enter_in_a_text_field_neither_submits_nor_loses_what_was_typed(server, sample_source, browser):
+    browser.get(f"http://{ADMINISTRATOR}:{PASSWORD}@localhost:{server.port}/")
+    press(browser, "users")
+    sample_source.forget_statements()
+    field(browser, "__newuser").send_keys("carl\n")
+    assert field(browser, "__newuser").get_attribute("value") == "carl"
+    assert sample_source.statements() == []
