@@ -9,30 +9,15 @@ from selenium import webdriver
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
-from support.server import RunningServer
-from support.source import ADMINISTRATOR, PASSWORD, Source, configure_odbc
+from support.kinds import NAME, ORDERS, STOCK
+from support.pages import quoted_name
+from support.source import ADMINISTRATOR, PASSWORD
 
 
 @pytest.fixture
-def sample_source():
-    configure_odbc(["sample"])
-    source = Source("sample")
-    source.create()
-    source.execute(
-        "create table sales.public.orders (number integer, customer varchar(40))",
-        "insert into sales.public.orders values (1, 'Adams')",
-        "create table stock (part varchar(40))",
-        "insert into nordvale.system.user (username, password, description) values ('anna', 'first', 'Sales')",
-    )
-    yield source
-    source.remove()
-
-
-@pytest.fixture
-def server(installed_html, sample_source):
-    running = RunningServer()
-    yield running
-    running.stop()
+def start_page(kinds_server, either):
+    """Its address, for a browser that is to log in as the administrator."""
+    return f"http://{ADMINISTRATOR}:{PASSWORD}@localhost:{kinds_server.port}/"
 
 
 @pytest.fixture
@@ -81,66 +66,79 @@ def field(browser, name):
     return browser.find_element(By.NAME, name)
 
 
-def isql(user, password, statement):
-    """What isql prints for the statement, run as that user."""
-    result = subprocess.run(
-        ["isql", "-b", "-d,", "sample", user, password],
-        input=statement + "\n",
-        capture_output=True,
-        text=True,
-        env=os.environ,
-    )
-    return result.stdout + result.stderr
+def box(browser, table, privilege):
+    return field(browser, f"{'.'.join(table)}_{privilege}")
 
 
-def test_an_administrator_changes_a_user_and_a_right_and_takes_it_back(server, sample_source, browser):
-    browser.get(f"http://{ADMINISTRATOR}:{PASSWORD}@localhost:{server.port}/")
-    assert Select(field(browser, "initial_datasource")).first_selected_option.text == "sample"
+@pytest.fixture
+def isql(either):
+    """Runs a statement as a user; gives what isql prints."""
+
+    def run(user, password, statement):
+        result = subprocess.run(
+            ["isql", "-b", "-d,", NAME, user, password],
+            input=statement + "\n",
+            capture_output=True,
+            text=True,
+            env={**os.environ, **either.environment},
+        )
+        return result.stdout + result.stderr
+
+    return run
+
+
+def test_an_administrator_changes_a_user_and_a_right_and_takes_it_back(start_page, either, isql, browser):
+    orders = quoted_name(ORDERS)
+    either.fill(ORDERS, "Adams")
+    browser.get(start_page)
+    assert Select(field(browser, "initial_datasource")).first_selected_option.text == NAME
 
     press(browser, "users")
-    assert field(browser, "anna_password").get_attribute("value") == "first"
-    field(browser, "anna_password").clear()
-    field(browser, "anna_password").send_keys("it's new")
-    field(browser, "__newuser").send_keys("bert")
+    assert field(browser, "Abe_password").get_attribute("value") == either.shown_password("honest")
+    field(browser, "Abe_password").clear()
+    field(browser, "Abe_password").send_keys("it's new")
+    field(browser, "__newuser").send_keys("zoe")
     field(browser, "__newpass").send_keys("secret")
     press(browser, "submit_users")
-    assert field(browser, "anna_password").get_attribute("value") == "it's new"
-    assert field(browser, "bert_password").get_attribute("value") == "secret"
+    assert field(browser, "Abe_password").get_attribute("value") == either.shown_password("it's new")
+    assert field(browser, "zoe_password").get_attribute("value") == either.shown_password("secret")
 
     # The users page ends in empty fields; leaving it by the menu must work all the same.
     press(browser, "rights")
-    assert Select(field(browser, "isamuser")).first_selected_option.text == "anna"
-    assert "Adams" not in isql("anna", "it's new", "select * from sales.public.orders")
-    field(browser, "sales.public.orders_select").click()
+    assert Select(field(browser, "isamuser")).first_selected_option.text == "Abe"
+    assert "Adams" not in isql("Abe", "it's new", f"select * from {orders}")
+    box(browser, ORDERS, "select").click()
     press(browser, "submit_selection")
-    assert field(browser, "sales.public.orders_select").is_selected()
-    assert not field(browser, "stock_select").is_selected()
-    assert "Adams" in isql("anna", "it's new", "select * from sales.public.orders")
+    assert box(browser, ORDERS, "select").is_selected()
+    assert not box(browser, STOCK, "select").is_selected()
+    assert "Adams" in isql("Abe", "it's new", f"select * from {orders}")
 
     press(browser, "rights_revoke")
-    assert not field(browser, "sales.public.orders_select").is_selected()
-    assert "Adams" not in isql("anna", "it's new", "select * from sales.public.orders")
+    assert not box(browser, ORDERS, "select").is_selected()
+    assert "Adams" not in isql("Abe", "it's new", f"select * from {orders}")
 
-    Select(field(browser, "isamuser")).select_by_visible_text("bert")
+    Select(field(browser, "isamuser")).select_by_visible_text("zoe")
     press(browser, "rights_refresh")
-    assert "Permissions currently allowed for user bert." in browser.find_element(By.TAG_NAME, "body").text
+    assert "Permissions currently allowed for user zoe." in browser.find_element(By.TAG_NAME, "body").text
     press(browser, "rights_grant")
-    assert field(browser, "stock_delete").is_selected()
-    assert isql("bert", "secret", "delete from sales.public.orders").find("ERROR") < 0
-    assert sample_source.rows("select * from sales.public.orders") == []
+    assert box(browser, STOCK, "delete").is_selected()
+    assert "ERROR" not in isql("zoe", "secret", f"delete from {orders}")
+    assert either.count(ORDERS) == 0
 
 
-def test_the_reports_page_opens_and_leads_back(server, browser):
-    browser.get(f"http://{ADMINISTRATOR}:{PASSWORD}@localhost:{server.port}/")
+def test_the_reports_page_opens_and_leads_back(start_page, browser):
+    browser.get(start_page)
     press(browser, "reports")
     press(browser, "users")
     assert field(browser, "__newuser").is_displayed()
 
 
-def test_enter_in_a_text_field_neither_submits_nor_loses_what_was_typed(server, sample_source, browser):
-    browser.get(f"http://{ADMINISTRATOR}:{PASSWORD}@localhost:{server.port}/")
+def test_enter_in_a_text_field_neither_submits_nor_loses_what_was_typed(start_page, browser):
+    browser.get(start_page)
     press(browser, "users")
-    sample_source.forget_statements()
-    field(browser, "__newuser").send_keys("carl\n")
-    assert field(browser, "__newuser").get_attribute("value") == "carl"
-    assert sample_source.statements() == []
+    typed = field(browser, "__newuser")
+    typed.send_keys("carl\n")
+    # Of a page that another one has replaced no element can be read.
+    assert typed.get_attribute("value") == "carl"
+    press(browser, "refresh_users")
+    assert not browser.find_elements(By.NAME, "carl_password")
